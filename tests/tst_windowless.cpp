@@ -177,6 +177,13 @@ void TestWindowless::outcomes()
         if (side >= 0)
             ::dup2(side, STDERR_FILENO);
     });
+    // Another program's secrets on its command line, for the process list to
+    // show; it waits for input that never comes.
+    QProcess holder;
+    holder.start("sh", {"-c", "read line", "holder", "--password=hunter2", "--api-key", "Xk9q",
+                        "https://ana:pw0rd@db.test/x", "PGPASSWORD=pgs3cret"});
+    QVERIFY(holder.waitForStarted());
+
     // The tool lookup ignores PATH: dig itself is hidden, in a mount namespace.
     const QString hideDig = R"(mount --bind /dev/null /usr/bin/dig && exec "$0" "$@")";
     if (args.contains("no dig"))
@@ -259,6 +266,17 @@ void TestWindowless::outcomes()
         for (const QJsonValue &command : commands)
             QVERIFY(copies.first().contains("Results for: " + command["name"].toString().toUtf8() +
                                             '\n'));
+    }
+    if (!copies.isEmpty()) {
+        const QByteArray &copy = copies.first();
+        for (const char *secret : {"hunter2", "Xk9q", "pw0rd", "pgs3cret"})
+            QVERIFY2(!copy.contains(secret), secret);
+        QVERIFY(copy.contains(" holder --password=[masked] --api-key [masked] "
+                              "https://ana:[masked]@db.test/x PGPASSWORD=[masked]\n"));
+        // The process list's block ends with the count, and only it has one.
+        const QByteArray count = " values that look like passwords or tokens are masked)\n";
+        QCOMPARE(copy.count(count), 1);
+        QVERIFY(copy.contains(count + QByteArray(45, '-') + "Results for: "));
     }
     if (args.contains("--amx")) {
         // Every row ran its tool: nothing failed to start or hung.
